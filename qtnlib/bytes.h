@@ -63,6 +63,10 @@ public:
     bool PatchU16LE(size_t offset, uint16_t v);
     bool PatchU16BE(size_t offset, uint16_t v);
 
+    // Allocates room for n bytes at once, so a buffer that will hold a secret is never
+    // copied by growth and left behind in freed memory. May throw std::bad_alloc.
+    void Reserve(size_t n) { m_buf.reserve(n < m_limit ? n : m_limit); }
+
     size_t Size() const { return m_buf.size(); }
     const std::vector<uint8_t>& Bytes() const { return m_buf; }
     std::vector<uint8_t> Take() { return std::move(m_buf); }
