@@ -186,4 +186,8 @@ public:
     wxInt64 m_autorefreshInterval;
     wxInt64 m_leftDoubleClickAction;
     wxTimer* m_refreshTimer;
+
+    // Pop-up menus and dialogs open on the device at m_selectedItem; while any is open the
+    // automatic search skips its turn, so that the index keeps naming that device.
+    int m_selectionHolds = 0;
 };

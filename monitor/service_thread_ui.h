@@ -23,6 +23,9 @@ protected:
     ExitCode Entry() override;
 
 private:
+    // Caller holds m_lock: the record at m_index is still the one this probe was started for.
+    bool OwnDeviceLocked() const;
+
     frame_qtn_lan_status* m_frame;
     unsigned int m_index;
     wxUint32* m_deviceServices;
