@@ -84,12 +84,12 @@ void qtnAboutPanel::CreateControls() {
     column->Add(new wxStaticText(this, wxID_STATIC, wxGetTranslation(qtn::MAKER_TOWN_COUNTRY)), 0, wxLEFT, 5);
 
     const wxString disclaimer = wxString::Format(
-        _("\n%s makes no representations about the suitability of this\n"
-          "software for any purpose. It is provided \"as is\" without\n"
-          "express or implied warranty.\n"
+        _("\n%s makes no representations about the\n"
+          "suitability of this software for any purpose. It is provided\n"
+          "\"as is\" without express or implied warranty.\n"
           "\n"
-          "If you have questions or problems, please write an e-mail to\n"
-          "%s."),
+          "If you have questions or problems, please write an e-mail\n"
+          "to %s."),
         wxGetTranslation(qtn::MAKER_COMPANY), wxGetTranslation(qtn::MAKER_EMAIL));
     column->Add(new wxStaticText(this, wxID_STATIC, disclaimer), 0, wxALL, 5);
 }
