@@ -23,11 +23,6 @@ class Canvas:
         if 0 <= x < self.w and 0 <= y < self.h:
             self.px[y][x] = c
 
-    def get(self, x, y):
-        if 0 <= x < self.w and 0 <= y < self.h:
-            return self.px[y][x]
-        return None
-
     def rect(self, x0, y0, x1, y1, c):
         """Filled rectangle, corners inclusive."""
         for y in range(y0, y1 + 1):
@@ -46,9 +41,6 @@ class Canvas:
         self.vline(x0, y0, y1, light)
         self.hline(x0, x1, y1, dark)
         self.vline(x1, y0, y1, dark)
-
-    def sunken(self, x0, y0, x1, y1, dark, light):
-        self.bevel(x0, y0, x1, y1, dark, light)
 
     def disc(self, cx, cy, r, colour_at):
         """Filled circle; colour_at(dx, dy, d) gives each pixel's colour (d: distance / r)."""
@@ -219,8 +211,8 @@ def draw_accent(cv, m, bx0, bx1, y1, rows):
 
 
 def draw_display(cv, m, x, y, shown, pad_x, pad_y, bezel, seconds_bar=False, glass=False):
-    # The seconds bar shows the seconds of the large picture's clock.
-    """The clock window; returns its right edge."""
+    """The clock window; returns its right edge. The seconds bar under the digits shows
+    the seconds of the large picture's clock."""
     tw = text_width(shown)
     w = tw + 2 * pad_x
     h = 5 + 2 * pad_y + (3 if seconds_bar else 0)
@@ -230,7 +222,6 @@ def draw_display(cv, m, x, y, shown, pad_x, pad_y, bezel, seconds_bar=False, gla
     cv.rect(x, y, x + w - 1, y + h - 1, m['screen'])
     text(cv, x + pad_x, y + pad_y, shown, m['digits'])
     if seconds_bar:
-        # How far the minute has run, as on the real front panel.
         by = y + pad_y + 5 + 1
         secs = int(m['time'][6:8]) if len(m['time']) == 8 else 0
         filled = (tw * secs) // 60
