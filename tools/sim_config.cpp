@@ -122,6 +122,7 @@ bool SetPorts(SimDevice& device, const std::string& value, std::string& error) {
 
 bool IsLoopbackAddress(const std::string& address) {
     in_addr a{};
+    if (address.find('\0') != std::string::npos) return false;
     if (inet_pton(AF_INET, address.c_str(), &a) != 1) return false;
     return (ntohl(a.s_addr) >> 24) == 127;
 }
@@ -214,6 +215,8 @@ bool ParseSimConfig(const std::string& text, SimConfig& config, std::string& err
     const size_t firstNew = config.devices.size();
     while (std::getline(in, line)) {
         ++number;
+        // Values end up in C strings (addresses, socket calls): a NUL would cut them silently.
+        if (line.find('\0') != std::string::npos) return fail("NUL character");
         const std::string t = Trim(line);
         if (t.empty() || t[0] == '#') continue;
         if (t[0] == '[') {

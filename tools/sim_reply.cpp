@@ -15,7 +15,7 @@ namespace {
 
 using Labels = std::vector<std::string>;
 
-std::string Lower(std::string s) {
+std::string LowerText(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
@@ -52,7 +52,7 @@ public:
     void Name(const Labels& labels, bool compress = true) {
         for (size_t i = 0; i < labels.size(); ++i) {
             std::string suffix;
-            for (size_t j = i; j < labels.size(); ++j) suffix += Lower(labels[j]) + ".";
+            for (size_t j = i; j < labels.size(); ++j) suffix += LowerText(labels[j]) + ".";
             auto found = m_names.find(suffix);
             if (compress && found != m_names.end()) {
                 m_w.WriteU16BE(uint16_t(0xC000 | found->second));
@@ -175,12 +175,12 @@ void WriteLoop(DnsWriter& w) {
 }  // namespace
 
 int MatchingQuestion(const qtn::DnsQuery& query, const std::string& service) {
-    const std::string wanted = Lower(service);
+    const std::string wanted = LowerText(service);
     for (size_t i = 0; i < query.questions.size(); ++i) {
         const qtn::DnsQuestion& q = query.questions[i];
         const bool typeOk = q.type == qtn::kDnsTypePtr || q.type == qtn::kDnsTypeAny;
         const bool classOk = (q.qclass & 0x7FFF) == 1 || (q.qclass & 0x7FFF) == 255;
-        if (typeOk && classOk && Lower(q.name) == wanted) return int(i);
+        if (typeOk && classOk && LowerText(q.name) == wanted) return int(i);
     }
     return -1;
 }
