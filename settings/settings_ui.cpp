@@ -34,4 +34,3 @@ void frame_qtn_lan_status::OnDeleteConfig(wxCommandEvent& event) {
     qtn::ShowInfo(this, _("Configuration successfully deleted"));
 }
 
-void frame_qtn_lan_status::OnSettings(wxCommandEvent& event) {}
