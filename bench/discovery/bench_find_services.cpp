@@ -86,6 +86,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_find_services CHRONEX_SIM [REPETITIONS] [COMMAND-TO-SHOW]\n");
         return 2;
     }
+    if (!qtntest::OnlyLoopbackPresent()) {
+        std::fprintf(stderr, "not inside a private network namespace: use bench/discovery/run.sh\n");
+        return 1;
+    }
     const std::string sim = argv[1];
     const int reps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;
     std::printf("find_services: return after the K-th reply vs. the simulator's time to send K replies\n");

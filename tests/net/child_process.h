@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <net/if.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -168,6 +169,21 @@ bool WaitUntil(Pred pred, int timeoutMs) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+// True when `lo` is the only network interface: the private namespace of in-netns.sh.
+// Whatever sends the multicast query checks this first, so a test binary started by hand
+// outside the namespace fails instead of querying the real network.
+inline bool OnlyLoopbackPresent() {
+    struct if_nameindex* list = if_nameindex();
+    if (!list) return false;
+    bool onlyLo = true;
+    size_t n = 0;
+    for (struct if_nameindex* i = list; i->if_index != 0; ++i, ++n) {
+        if (std::string(i->if_name) != "lo") onlyLo = false;
+    }
+    if_freenameindex(list);
+    return onlyLo && n == 1;
 }
 
 inline std::vector<std::string> Split(const std::string& line) {

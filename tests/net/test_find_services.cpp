@@ -59,6 +59,8 @@ std::string Txt(const QTN_SERVICE_ENTRY* e) { return e && e->txt ? e->txt : "<no
 class FindServices : public testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(qtntest::OnlyLoopbackPresent())
+            << "not inside a private network namespace: run through tests/net/in-netns.sh";
         ASSERT_FALSE(SimPath().empty()) << "CHRONEX_SIM is not set";
         ASSERT_FALSE(m_dir.Path().empty());
         m_log = m_dir.File("queries.log");

@@ -12,6 +12,8 @@
 namespace {
 
 TEST(ZeroconfInterop, RegisteredServiceIsFoundWithAddressAndText) {
+    ASSERT_TRUE(qtntest::OnlyLoopbackPresent())
+        << "not inside a private network namespace: run through tests/net/in-netns.sh";
     const char* python = std::getenv("QTN_PYTHON");
     const char* source = std::getenv("QTN_SOURCE_DIR");
     ASSERT_TRUE(python && *python && std::string(python).find("NOTFOUND") == std::string::npos)
