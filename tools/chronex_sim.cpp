@@ -179,7 +179,7 @@ bool Simulator::Start() {
     for (const SimDevice& config : m_options.config.devices) {
         auto device = std::make_unique<LiveDevice>();
         device->config = config;
-        device->display = std::make_unique<SimDisplayService>(device->config, m_loop);
+        device->display = CreateDisplayService(device->config, m_loop);
         m_devices.push_back(std::move(device));
     }
     for (auto& device : m_devices) {

@@ -6,4 +6,8 @@ namespace chronexsim {
 
 void SimDisplayService::OnConnection(int fd) { ::close(fd); }
 
+std::unique_ptr<SimDisplayService> CreateDisplayService(const SimDevice& device, SimLoop& loop) {
+    return std::make_unique<SimDisplayService>(device, loop);
+}
+
 }  // namespace chronexsim

@@ -7,6 +7,8 @@
 // answers packets; its settings come from the device's "display.<name>" keys.
 #pragma once
 
+#include <memory>
+
 #include "tools/sim_config.h"
 #include "tools/sim_loop.h"
 
@@ -26,5 +28,8 @@ protected:
     const SimDevice& m_device;
     SimLoop& m_loop;
 };
+
+// The display service the simulator gives a device; the one place to choose another kind.
+std::unique_ptr<SimDisplayService> CreateDisplayService(const SimDevice& device, SimLoop& loop);
 
 }  // namespace chronexsim
