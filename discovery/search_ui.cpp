@@ -10,6 +10,7 @@
 #include "discovery/find_services.h"
 #include "discovery/search_rules.h"
 #include "monitor/service_thread_ui.h"
+#include "settings/user_settings.h"
 
 namespace {
 
@@ -134,16 +135,15 @@ void frame_qtn_lan_status::OnTimerEvent(wxTimerEvent& event) {
 }
 
 bool frame_qtn_lan_status::StartTimer() {
-    // Only a hand-edited file holds an interval of 0 or below other than -1; those
-    // switch the automatic search off instead of letting it run without pause.
-    const wxInt64 seconds = m_autorefreshInterval;
-    const wxInt64 maxSeconds = 0x7FFFFFFF / 1000;
+    // Intervals a hand-edited file may hold (0, other negatives, more than the timer's
+    // millisecond count takes) are switched off or capped there, never run without pause.
+    const long seconds = qtn::EffectiveAutorefreshSeconds(static_cast<long>(m_autorefreshInterval));
     if (seconds <= 0) {
         if (m_refreshTimer) m_refreshTimer->Stop();
         return false;
     }
     if (!m_refreshTimer) m_refreshTimer = new wxTimer(this, ID_REFRESH_TIMER);
-    m_refreshTimer->Start(static_cast<int>((seconds < maxSeconds ? seconds : maxSeconds) * 1000), wxTIMER_CONTINUOUS);
+    m_refreshTimer->Start(static_cast<int>(seconds * 1000), wxTIMER_CONTINUOUS);
     return true;
 }
 
