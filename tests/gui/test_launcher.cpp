@@ -166,6 +166,9 @@ TEST_F(Launching, TemplatesGiveTheirArgumentLists) {
         {"ssh template without placeholders", ID_CONNECT_SSH, "my-ssh", "", "root", "127.0.0.2", {"my-ssh"}},
         {"empty user name", ID_CONNECT_SSH, "xterm -e \"ssh [user]@[host]\"", "", "", "127.0.0.3",
          {"xterm", "-e", "ssh @127.0.0.3"}},
+        // No shell between: its characters in a template reach the program as they are.
+        {"no shell", ID_CONNECT_HTTP, "", "my-browser $HOME;x *|y [url]", "root", "127.0.0.2",
+         {"my-browser", "$HOME;x", "*|y", "http://127.0.0.2"}},
         {"ipv6 address in a url", ID_CONNECT_HTTPS, "", "my-browser [url]", "root", "::1",
          {"my-browser", "https://[::1]"}},
     };
