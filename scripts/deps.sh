@@ -15,4 +15,4 @@ qtn_ensure_packages() {
 }
 
 QTN_BUILD_PACKAGES=(cmake g++ make pkg-config libwxgtk3.2-dev libssl-dev)
-QTN_TEST_PACKAGES=(libgtest-dev xvfb xauth iproute2 util-linux python3 python3-zeroconf clang libclang-rt-14-dev)
+QTN_TEST_PACKAGES=(libgtest-dev xvfb xauth desktop-file-utils iproute2 util-linux python3 python3-zeroconf clang libclang-rt-14-dev)
