@@ -239,3 +239,39 @@ TEST(LaunchPlan, GnomeBrowserLineHasTwoBlanksBeforeTheAddress) {
     const qtn::LaunchPlan plan = qtn::PlanLaunch(qtn::LAUNCH_HTTP, {"", "gnome-open [url]", "root", "127.0.0.2"});
     EXPECT_EQ(std::string("gnome-open  http://127.0.0.2"), plan.text.utf8_string());
 }
+
+// Every ASCII character at the start, inside and at the end of an address or a user name:
+// whatever the checks accept cannot change how the command line splits, nor reach a shell
+// as anything but a word of the ssh command.
+TEST(CommandShape, AcceptedHostsAndUsersNeverChangeTheArguments) {
+    const std::string shellSpecial = " \t\n\r\v\f'\"\\$`;&|<>()*?[]{}~#!=^";
+    size_t accepted = 0;
+    for (int code = 1; code < 128; ++code) {
+        const std::string c(1, static_cast<char>(code));
+        const std::string hosts[] = {c + "host", "ho" + c + "st", "host" + c, "fe80::1%" + c, "127.0.0.1" + c,
+                                     c + "127.0.0.1"};
+        for (const std::string& host : hosts) {
+            if (!qtn::IsValidHostAddress(host)) continue;
+            ++accepted;
+            EXPECT_NE('-', host[0]) << host;
+            EXPECT_EQ(std::string::npos, host.find_first_of(shellSpecial)) << host;
+            const qtn::LaunchPlan ssh = qtn::PlanLaunch(qtn::LAUNCH_SSH, {KDE_SSH, "", "root", host});
+            ASSERT_EQ(qtn::LaunchPlan::RUN_COMMAND, ssh.kind) << host;
+            EXPECT_EQ((Args{"konsole", "--noclose", "-e", "/bin/sh", "-c", "ssh root@" + host}), ArgsOf(ssh.text));
+            const qtn::LaunchPlan web = qtn::PlanLaunch(qtn::LAUNCH_HTTP, {"", "b [url]", "root", host});
+            ASSERT_EQ(qtn::LaunchPlan::RUN_COMMAND, web.kind) << host;
+            ASSERT_EQ(2u, ArgsOf(web.text).size()) << host;
+        }
+        for (const std::string& user : {c + "root", "ro" + c + "ot", "root" + c}) {
+            if (!qtn::IsValidSshUsername(user)) continue;
+            ++accepted;
+            EXPECT_NE('-', user[0]) << user;
+            EXPECT_EQ(std::string::npos, user.find_first_of(shellSpecial + "@/:%")) << user;
+            const qtn::LaunchPlan ssh = qtn::PlanLaunch(qtn::LAUNCH_SSH, {XTERM_SSH, "", user, "127.0.0.2"});
+            ASSERT_EQ(qtn::LaunchPlan::RUN_COMMAND, ssh.kind) << user;
+            EXPECT_EQ((Args{"xterm", "-e", "ssh " + user + "@127.0.0.2"}), ArgsOf(ssh.text));
+        }
+    }
+    // Letters, digits and the few separators were among them.
+    EXPECT_GT(accepted, 200u);
+}
