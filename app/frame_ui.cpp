@@ -88,6 +88,9 @@ frame_qtn_lan_status::frame_qtn_lan_status(wxWindow* parent, wxWindowID id, cons
         OnSearch(none);
     }
     StartTimer();
+    // The list, not the text field, takes the keyboard at first: a focused text control
+    // would swallow the menu shortcuts (Ctrl-U clears it instead of opening the settings).
+    m_deviceList->SetFocus();
 }
 
 frame_qtn_lan_status::~frame_qtn_lan_status() {

@@ -157,3 +157,8 @@ TEST_F(MainWindow, CloseRefusedWhileProbesRun) {
     frame->ProcessWindowEvent(quit);
     EXPECT_TRUE(qtntest::WaitFor([&] { return !frame; }, 3000));
 }
+
+TEST_F(MainWindow, DeviceListHasTheFocusAtFirst) {
+    // With the text field focused, GTK would take Ctrl-U, Ctrl-A and Ctrl-P for itself.
+    EXPECT_TRUE(qtntest::WaitFor([&] { return wxWindow::FindFocus() == frame->m_deviceList; }, 2000));
+}
