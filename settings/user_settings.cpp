@@ -29,6 +29,23 @@ namespace qtn {
 
 const char* const DEFAULT_SSH_USERNAME = "root";
 
+const char* const KEY_REMOTE_DISPLAY_PASSWORD = "RemoteDisplayPassword";
+const char* const KEY_REMOTE_DISPLAY_ENCRYPTION_PASSWORD = "RemoteDisplayEncryptionPassword";
+const char* const DEFAULT_REMOTE_DISPLAY_PASSWORD = "plumquartz";
+const char* const DEFAULT_REMOTE_DISPLAY_ENCRYPTION_PASSWORD = "Fjordlux";
+
+RemoteDisplayPasswords ReadRemoteDisplayPasswords() {
+    // A plain reader: nothing is changed, so its destruction writes nothing.
+    wxFileConfig file(wxEmptyString, wxEmptyString, SettingsFilePath(), wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    file.SetExpandEnvVars(false);
+    RemoteDisplayPasswords passwords;
+    if (!file.Read(KEY_REMOTE_DISPLAY_PASSWORD, &passwords.login)) passwords.login = DEFAULT_REMOTE_DISPLAY_PASSWORD;
+    if (!file.Read(KEY_REMOTE_DISPLAY_ENCRYPTION_PASSWORD, &passwords.encryption)) {
+        passwords.encryption = DEFAULT_REMOTE_DISPLAY_ENCRYPTION_PASSWORD;
+    }
+    return passwords;
+}
+
 // The timer counts milliseconds in an int.
 const long MAX_AUTOREFRESH_SECONDS = INT_MAX / 1000;
 
@@ -100,6 +117,10 @@ void qtnLanstatusUserSettings::LoadConfig() {
     m_sshUsername = m_useDefaults ? wxString(qtn::DEFAULT_SSH_USERNAME) : m_storedSshUsername;
 
     m_leftDoubleClickAction = ReadLong(KEY_LEFT_DB_CLICK, DEFAULT_LEFT_DB_CLICK);
+
+    m_remoteDisplayPassword = ReadString(qtn::KEY_REMOTE_DISPLAY_PASSWORD, qtn::DEFAULT_REMOTE_DISPLAY_PASSWORD);
+    m_remoteDisplayEncryptionPassword =
+        ReadString(qtn::KEY_REMOTE_DISPLAY_ENCRYPTION_PASSWORD, qtn::DEFAULT_REMOTE_DISPLAY_ENCRYPTION_PASSWORD);
 }
 
 void qtnLanstatusUserSettings::SaveConfig() {
@@ -120,4 +141,5 @@ void qtnLanstatusUserSettings::SaveConfig() {
         Write(KEY_SSH_USERNAME, m_sshUsername);
     }
     Write(KEY_LEFT_DB_CLICK, m_leftDoubleClickAction);
+    // The remote display passwords are never written: the file keeps whatever the user put there.
 }

@@ -31,6 +31,21 @@ extern const char* const DEFAULT_SSH_USERNAME;  // "root"
 long EffectiveAutorefreshSeconds(long stored);
 extern const long MAX_AUTOREFRESH_SECONDS;
 
+// The two passwords of the remote display client: the login password and the password the
+// packet key is made from. The program reads them from the settings file (with these
+// defaults when the file has none) and never writes, logs or shows them; a value the user
+// put into the file stays there.
+extern const char* const KEY_REMOTE_DISPLAY_PASSWORD;             // "RemoteDisplayPassword"
+extern const char* const KEY_REMOTE_DISPLAY_ENCRYPTION_PASSWORD;  // "RemoteDisplayEncryptionPassword"
+extern const char* const DEFAULT_REMOTE_DISPLAY_PASSWORD;
+extern const char* const DEFAULT_REMOTE_DISPLAY_ENCRYPTION_PASSWORD;
+struct RemoteDisplayPasswords {
+    wxString login;
+    wxString encryption;
+};
+// Reads them without writing the settings file.
+RemoteDisplayPasswords ReadRemoteDisplayPasswords();
+
 }  // namespace qtn
 
 class qtnLanstatusUserSettings : public wxFileConfig {
@@ -57,6 +72,9 @@ public:
     long m_autorefreshInterval = -1;
     int m_firstBoot = 0;
     long m_leftDoubleClickAction = 1;
+    // Read only: SaveConfig leaves both keys of the file as they are.
+    wxString m_remoteDisplayPassword;
+    wxString m_remoteDisplayEncryptionPassword;
 
 protected:
     // Readers that treat a value of the wrong type as missing; they never log.
