@@ -231,52 +231,60 @@ void qtnSession::Destroy() {
 // ---------------------------------------------------------------------------------------
 // Watcher start and stop
 //
-// m_die tells whether the registered watcher (m_sessionWatcher) has gone: it is set false
-// when a watcher is registered and true by that watcher's destructor, both under the lock.
-// While it is false under the lock, the detached thread object is still alive, because its
-// destructor waits for the lock; that is what makes asking it to stop safe.
+// m_sessionWatcher and m_die change under the registry lock only. A stop takes the watcher
+// out of the registry, so exactly one caller joins and destroys it, and joins it holding
+// no lock: the thread still takes the registry lock for its checks.
 
 bool qtnSession::StartSessionWatcher(wxEvtHandler* handler, unsigned long interval) {
-    StopSessionWatcher();
     return StartSessionWatcher(new qtnSessionWatcher(handler, interval));
 }
 
 bool qtnSession::StartSessionWatcher(qtnSessionWatcher* watcher) {
     if (!watcher) return false;
-    StopSessionWatcher();
     {
+        // From the watcher's own thread the stop below would wait for itself.
         RegistryLock lock;
+        if (m_sessionWatcher && wxThread::This() == m_sessionWatcher) {
+            delete watcher;
+            return false;
+        }
+    }
+    for (;;) {
+        StopSessionWatcher();
+        RegistryLock lock;
+        if (m_sessionWatcher) continue;  // another caller started one meanwhile
         m_sessionWatcher = watcher;
         m_die = false;
+        // Run only signals the new thread, which waits for the lock before it can end, so no
+        // stop can reach a watcher that has not been started.
+        if (watcher->Run() != wxTHREAD_NO_ERROR) {
+            m_sessionWatcher = nullptr;
+            m_die = true;
+            delete watcher;
+            return false;
+        }
+        return true;
     }
-    if (watcher->Run() != wxTHREAD_NO_ERROR) {
-        // Never started, so still ours to delete; its destructor marks it gone.
-        delete watcher;
-        RegistryLock lock;
-        m_sessionWatcher = nullptr;
-        return false;
-    }
-    return true;
 }
 
 bool qtnSession::StopSessionWatcher() {
-    bool requested = true;
     qtnSessionWatcher* watcher = nullptr;
     {
         RegistryLock lock;
         watcher = m_sessionWatcher;
         if (!watcher) return true;
-        // Waiting here for our own end would never finish.
+        // Waiting for our own end would never finish.
         if (wxThread::This() == watcher) return false;
-        if (!m_die) requested = watcher->Delete() == wxTHREAD_NO_ERROR;
+        m_sessionWatcher = nullptr;
     }
-    // The thread notices the request within one sleep step; then its destructor sets m_die.
-    while (!ShallDie()) wxMilliSleep(20);
+    watcher->RequestStop();
+    const bool joined = watcher->Wait() != reinterpret_cast<wxThread::ExitCode>(-1);
     {
         RegistryLock lock;
-        if (m_sessionWatcher == watcher) m_sessionWatcher = nullptr;
+        if (!m_sessionWatcher) m_die = true;
     }
-    return requested;
+    delete watcher;
+    return joined;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -285,25 +293,30 @@ bool qtnSession::StopSessionWatcher() {
 qtnSessionEvent::qtnSessionEvent(wxEventType type, int winid) : wxEvent(winid, type) {}
 
 qtnSessionWatcher::qtnSessionWatcher(wxEvtHandler* handler, unsigned long interval)
-    : wxThread(wxTHREAD_DETACHED), m_handler(handler), m_interval(interval) {}
+    : wxThread(wxTHREAD_JOINABLE), m_handler(handler), m_interval(interval) {}
 
-qtnSessionWatcher::~qtnSessionWatcher() {
-    RegistryLock lock;
-    if (qtnSession::m_sessionWatcher == this) qtnSession::m_die = true;
-}
+qtnSessionWatcher::~qtnSessionWatcher() = default;
 
 void qtnSessionWatcher::SleepStep() { wxThread::Sleep(1000); }
 
 wxThread::ExitCode qtnSessionWatcher::Entry() {
+    Watch();
+    // Finished: the registered watcher's end shows in ShallDie() before anyone stops it.
+    RegistryLock lock;
+    if (qtnSession::m_sessionWatcher == this) qtnSession::m_die = true;
+    return nullptr;
+}
+
+void qtnSessionWatcher::Watch() {
     qtnSessionEvent event(wxEVT_SESSION_EXPIRED, -1);
-    if (!m_handler || m_interval <= 1000) return nullptr;
+    if (!m_handler || m_interval <= 1000) return;
 
     const uint64_t steps = m_interval / 1000 + (m_interval % 1000 != 0 ? 1 : 0);
     std::vector<std::pair<uint64_t, void*>> expired;
-    while (!TestDestroy()) {
+    while (!StopRequested()) {
         for (uint64_t step = 0; step < steps; ++step) {
             SleepStep();
-            if (TestDestroy()) return nullptr;
+            if (StopRequested()) return;
         }
         qtnSession::DecreaseTTL(0);
         {
@@ -321,5 +334,4 @@ wxThread::ExitCode qtnSessionWatcher::Entry() {
         qtnSession::CleanupExpiredSessions();
         expired.clear();
     }
-    return nullptr;
 }

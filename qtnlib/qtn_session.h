@@ -8,6 +8,7 @@
 // the watcher: stop the watcher before destroying it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include <wx/datetime.h>
@@ -110,9 +111,13 @@ public:
     // The same with a watcher object made by the caller (a subclass, for instance), which
     // the registry takes over and which must not have been started.
     static bool StartSessionWatcher(qtnSessionWatcher* watcher);
-    // Asks the watcher to stop and waits until its thread has ended. True with no watcher or
-    // when the stop request succeeded. Not from the watcher's own thread (false there).
+    // Asks the watcher to stop, waits until its thread has ended (at most about one sleep
+    // step of one second) and destroys it. True with no watcher or when the thread was
+    // joined. Not from the watcher's own thread (false there). Start and stop calls from
+    // several threads are taken one at a time.
     static bool StopSessionWatcher();
+    // Whether the registered watcher has finished its work (true with none started yet
+    // only after a stop); read under the lock.
     static bool ShallDie();
     static void SetDie(bool die);
     // StopSessionWatcher, then DeleteAllSessions.
@@ -152,12 +157,16 @@ typedef void (wxEvtHandler::*qtnSessionEventFunction)(qtnSessionEvent&);
 #define EVT_SESSION_EXPIRED(id, func) \
     wx__DECLARE_EVT1(wxEVT_SESSION_EXPIRED, id, qtnSessionEventHandler(func))
 
-// Detached: the thread object deletes itself when Entry returns. Start and stop it through
+// Joinable: StopSessionWatcher waits for the thread's end and then destroys the object, so
+// nothing of the thread still runs once it returns. Start and stop it through
 // qtnSession::StartSessionWatcher and StopSessionWatcher.
 class qtnSessionWatcher : public wxThread {
 public:
     qtnSessionWatcher(wxEvtHandler* handler, unsigned long interval);
     ~qtnSessionWatcher() override;
+
+    // Asks the loop to end after its current sleep step; does not wait.
+    void RequestStop() { m_stopRequested = true; }
 
 protected:
     // Until asked to stop: wait the interval taken up to whole seconds, in sleeps of one
@@ -166,7 +175,12 @@ protected:
     ExitCode Entry() override;
     // One step of the wait: one second.
     virtual void SleepStep();
+    bool StopRequested() { return m_stopRequested || TestDestroy(); }
 
     wxEvtHandler* m_handler;
     uint64_t m_interval;
+
+private:
+    void Watch();
+    std::atomic<bool> m_stopRequested{false};
 };

@@ -395,7 +395,8 @@ wxBEGIN_EVENT_TABLE(ExpiryRecorder, wxEvtHandler)
     EVT_SESSION_EXPIRED(wxID_ANY, ExpiryRecorder::OnExpired)
 wxEND_EVENT_TABLE()
 
-// What a watcher saw at each step of its wait; outlives the self-deleting watcher.
+// What a watcher saw at each step of its wait; outlives the watcher, which the registry
+// destroys when it stops it.
 struct StepLog {
     std::mutex mutex;
     std::vector<bool> sessionPresent;  // at each sleep step, whether the watched id was registered
@@ -481,9 +482,9 @@ TEST_F(Watcher, OneSecondOrLessOrNoHandlerEndsAtOnce) {
         ASSERT_TRUE(qtnSession::StartSessionWatcher(
             new SteppingWatcher(c.handler ? &handler : nullptr, c.interval, 1, &log)));
         ASSERT_TRUE(WaitFor([&] { return qtnSession::ShallDie(); }, 5000)) << "the watcher did not end";
-        EXPECT_TRUE(log.destroyed);
         EXPECT_EQ(0u, log.Steps());
         EXPECT_TRUE(qtnSession::StopSessionWatcher());
+        EXPECT_TRUE(log.destroyed);
         EXPECT_FALSE(HasQueuedEvents());
         EXPECT_TRUE(handler.seen.empty());
         EXPECT_TRUE(qtnSession::SessionExist(1)) << "an ended watcher removed a session";
