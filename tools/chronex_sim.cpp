@@ -180,6 +180,7 @@ bool Simulator::Start() {
         auto device = std::make_unique<LiveDevice>();
         device->config = config;
         device->display = CreateDisplayService(device->config, m_loop);
+        if (!device->display) return false;
         m_devices.push_back(std::move(device));
     }
     for (auto& device : m_devices) {
@@ -367,6 +368,13 @@ bool ParseArgs(int argc, char** argv, Options& options) {
                              key == "address" ? "every device has its own address" : error.c_str());
                 return false;
             }
+        }
+    }
+    for (const SimDevice& d : options.config.devices) {
+        std::string error;
+        if (!CheckDisplaySettings(d, error)) {
+            std::fprintf(stderr, "chronex-sim: device %s: %s\n", d.address.c_str(), error.c_str());
+            return false;
         }
     }
     for (size_t i = 0; i < options.config.devices.size(); ++i) {
