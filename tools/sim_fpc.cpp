@@ -270,6 +270,7 @@ void FpcServer::Close(const ConnectionPtr& c) {
 
 void FpcServer::OnReadable(const ConnectionPtr& c) {
     uint8_t buffer[4096];
+    bool ended = false;
     for (;;) {
         const ssize_t n = ::recv(c->fd, buffer, sizeof buffer, 0);
         if (n > 0) {
@@ -279,8 +280,8 @@ void FpcServer::OnReadable(const ConnectionPtr& c) {
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         if (n < 0 && errno == EINTR) continue;
-        Close(c);  // the client closed, or the connection broke
-        return;
+        ended = true;  // the client closed, or the connection broke: what came before still counts
+        break;
     }
     qtn::qtnReceivedPacket received;
     while (c->fd >= 0 && !c->closing && c->receiver.Next(m_keyText, received)) {
@@ -295,10 +296,11 @@ void FpcServer::OnReadable(const ConnectionPtr& c) {
             Pump(c);
         }
     }
+    if (ended) Close(c);
 }
 
 bool FpcServer::CheckSession(const ConnectionPtr& c, uint32_t session) {
-    if (c->session == 0 || session != c->session) {
+    if (c->session == 0 || (session != c->session && (c->earlierSession == 0 || session != c->earlierSession))) {
         Log(c, "expired session=" + std::to_string(session));
         Send(c, {Seal(FpcPacket(NW_ERROR, 0, NW_ERR_SESSION_EXPIRED, "session expired"))});
         return false;
@@ -306,6 +308,7 @@ bool FpcServer::CheckSession(const ConnectionPtr& c, uint32_t session) {
     if (m_settings.sessionTtl && time(nullptr) - c->sessionStart >= time_t(m_settings.sessionTtl)) {
         Log(c, "expired session=" + std::to_string(session));
         c->session = 0;
+        c->earlierSession = 0;
         Send(c, {Seal(FpcPacket(NW_ERROR, 0, NW_ERR_SESSION_EXPIRED, "session expired"))});
         return false;
     }
@@ -406,7 +409,7 @@ void FpcServer::HandleLogin(const ConnectionPtr& c, const uint8_t* payload, size
     }
     Send(c, answer);
     if (m_settings.faults.loginTwice) {
-        ++c->session;
+        c->earlierSession = c->session++;
         Log(c, "login-ok session=" + std::to_string(c->session) + " user=" + user);
         Send(c, {Seal(FpcPacket(NW_LOGIN, c->session, 0, ""))});
     }

@@ -88,6 +88,7 @@ private:
         unsigned peerPort = 0;
         qtn::qtnReceiveAssembler receiver;
         uint32_t session = 0;
+        uint32_t earlierSession = 0;  // after a second login answer the first id stays good
         time_t sessionStart = 0;
         std::unique_ptr<FpcMenu> menu;
         unsigned answered = 0;

@@ -401,8 +401,12 @@ TEST_F(SimFrontPanel, SecondLoginAnswerMovesTheSession) {
     const qtn::qtnRemotePacket second = c.Next();
     EXPECT_EQ(qtn::qtnRemotePacket::LOGIN, second.kind);
     EXPECT_EQ(first + 1, second.sessionId);
-    c.Send(NW_KEYCODE, NW_KEY_NONE, second.sessionId);
-    EXPECT_EQ(qtn::qtnRemotePacket::DISPLAY, c.Next().kind);
+    for (uint32_t id : {first, second.sessionId}) {
+        c.Send(NW_KEYCODE, NW_KEY_NONE, id);
+        EXPECT_EQ(qtn::qtnRemotePacket::DISPLAY, c.Next().kind) << "both ids the device gave are good";
+    }
+    c.Send(NW_KEYCODE, NW_KEY_NONE, first + 2);
+    EXPECT_EQ(qtn::qtnRemotePacket::ERROR, c.Next().kind);
 }
 
 TEST_F(SimFrontPanel, ClosesAfterTheAskedNumberOfPackets) {
