@@ -116,8 +116,8 @@ public:
     // joined. Not from the watcher's own thread (false there). Start and stop calls from
     // several threads are taken one at a time.
     static bool StopSessionWatcher();
-    // Whether the registered watcher has finished its work (true with none started yet
-    // only after a stop); read under the lock.
+    // m_die, read under the lock: false from the start of a watcher until its work has
+    // ended (by itself, or by a stop); false before any watcher was started.
     static bool ShallDie();
     static void SetDie(bool die);
     // StopSessionWatcher, then DeleteAllSessions.

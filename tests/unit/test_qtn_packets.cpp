@@ -257,6 +257,15 @@ TEST(PacketParse, KeyAndAttentionPackets) {
     EXPECT_TRUE(attention.m_text.empty());
 }
 
+TEST(PacketParse, ParsingThroughTheBaseParsesTheWholeKind) {
+    const Bytes wire = Concat(Header(NW_DISPLAY, 2, 0, 11), "abc");
+    qtnNetworkPacketCommunication display;
+    qtnNetworkPacket& base = display;
+    base = qtnPacketBytes{wire.data(), wire.size()};
+    EXPECT_EQ(NW_DISPLAY, display.m_type);
+    EXPECT_EQ("abc", display.m_text);
+}
+
 TEST(PacketParse, UnknownTypeChangesOnlyTheHeader) {
     const Bytes wire = Concat(Header(77, 3, 2, 12), "abcd");
     qtnNetworkPacketCommunication packet;
