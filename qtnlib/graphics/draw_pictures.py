@@ -429,8 +429,8 @@ def write_xpm(cv, array_name, file_name):
     code = {c: CHARS[i] for i, c in enumerate(colours)}
     lines = ['"%d %d %d 1",' % (cv.w, cv.h, len(colours))]
     for c in colours:
-        spec = 'None' if c is None else '#%02X%02X%02X' % c
-        lines.append('"%s c %s",' % (code[c], spec))
+        colour_text = 'None' if c is None else '#%02X%02X%02X' % c
+        lines.append('"%s c %s",' % (code[c], colour_text))
     for y, row in enumerate(cv.px):
         lines.append('"%s"%s' % (''.join(code[c] for c in row), ',' if y < cv.h - 1 else ''))
     with open(os.path.join(HERE, file_name), 'w') as f:
