@@ -1,3 +1,4 @@
+#include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
 
@@ -6,10 +7,18 @@
 
 bool frame_qtn_lan_status::ShowFpcRemoteDisplay(const QTN_DEVICE* device, bool invokeAttention) {
     if (!device) return false;
-    // One client window: found again by its name; one that is closing does not count.
-    auto* client = wxDynamicCast(wxWindow::FindWindowByName(QUALTERN_FPC_REMOTE_DISPLAY_NAME, this),
-                                 QualternFPCRemoteClient);
-    if (client && !client->IsBeingDeleted()) {
+    // One client window, found again by its name among this window's own; one that was
+    // closed and only waits to be deleted does not count.
+    QualternFPCRemoteClient* client = nullptr;
+    for (wxWindow* child : GetChildren()) {
+        auto* candidate = wxDynamicCast(child, QualternFPCRemoteClient);
+        if (candidate && candidate->GetName() == QUALTERN_FPC_REMOTE_DISPLAY_NAME && !candidate->IsBeingDeleted() &&
+            !(wxTheApp && wxTheApp->IsScheduledForDestruction(candidate))) {
+            client = candidate;
+            break;
+        }
+    }
+    if (client) {
         client->Raise();
     } else {
         client = new QualternFPCRemoteClient(this, ID_REMOTE_CLIENT, SYMBOL_QUALTERNFPCREMOTECLIENT_TITLE,
