@@ -312,6 +312,23 @@ TEST_F(RemoteWindow, EachErrorCodeOfTheDevice) {
     EXPECT_EQ(cases.size(), m_client->GetConnectionCount()) << "refused logins leave their connections open";
 }
 
+TEST_F(RemoteWindow, ConnectionLostBeforeTheLoginAnswerLeavesNothing) {
+    StartSim({"display.login_errors = 1\ndisplay.faults = close:1\n"});
+    Open();
+    int seen = 0;
+    wxTEST_DIALOG(
+        {
+            D().Fill(Address(2));
+            D().ClickConnect();
+            qtntest::WaitFor([&] { return seen == 1; });
+        },
+        SeenError("Authentication failed", &seen));
+    // The device closes the refused connection: no row, no message, nothing left open.
+    EXPECT_TRUE(qtntest::WaitFor([&] { return m_client->GetConnectionCount() == 0; }));
+    EXPECT_EQ(0, D().Rows());
+    EXPECT_TRUE(m_client->m_sessionMap.empty());
+}
+
 TEST_F(RemoteWindow, WrongPasswordIsRefusedByTheDevice) {
     StartSim({""});
     Open();
