@@ -129,9 +129,11 @@ void frame_qtn_lan_status::AddChronexToResult(const wxString& address, const wxS
 void frame_qtn_lan_status::OnTimerEvent(wxTimerEvent& event) {
     // A search destroys records. Probes hold a record's index and mask, and an open pop-up
     // menu or edit dialog holds m_selectedItem: this turn is skipped, the next one comes.
-    if (qtnServiceThread::m_counter != 0 || m_selectionHolds > 0) return;
-    SearchChronexs();
-    ShowQTN_SERVICE_RESULT(m_devices, FILTER_SHOW_ALL);
+    if (qtnServiceThread::m_counter == 0 && m_selectionHolds == 0) {
+        SearchChronexs();
+        ShowQTN_SERVICE_RESULT(m_devices, FILTER_SHOW_ALL);
+    }
+    StartTimer();
 }
 
 bool frame_qtn_lan_status::StartTimer() {
@@ -143,7 +145,9 @@ bool frame_qtn_lan_status::StartTimer() {
         return false;
     }
     if (!m_refreshTimer) m_refreshTimer = new wxTimer(this, ID_REFRESH_TIMER);
-    m_refreshTimer->Start(static_cast<int>(seconds * 1000), wxTIMER_CONTINUOUS);
+    // One turn at a time, armed again when the search is over: a search blocks for its
+    // listening window, and a period shorter than that would leave no pause between them.
+    m_refreshTimer->StartOnce(static_cast<int>(seconds * 1000));
     return true;
 }
 

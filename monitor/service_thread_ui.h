@@ -6,7 +6,6 @@
 #include <wx/thread.h>
 
 class frame_qtn_lan_status;
-class wxSocketClient;
 
 class qtnServiceThread : public wxThread {
 public:
@@ -14,6 +13,8 @@ public:
                      unsigned int timeout, wxCriticalSection* lock);
     ~qtnServiceThread() override;
 
+    // One connect to host:port, waiting at most m_timeout seconds; on success the bit is
+    // set in the device's mask. No data is sent or read.
     bool SockConnect(const wxString& host, wxUint16 port, wxUint32 bit);
 
     // Number of worker objects alive; the main window refuses to close or search while it is not 0.
@@ -30,6 +31,10 @@ private:
     unsigned int m_index;
     wxUint32* m_deviceServices;
     unsigned int m_timeout;
-    wxSocketClient* m_probeSocket;
+    // Descriptor of the connect in progress, -1 between connects. The toolkit's client
+    // socket cannot bound a connect from a worker thread: without wxSOCKET_BLOCK it joins
+    // the GUI event loop from this thread, with it connect() blocks for the kernel's own
+    // time-out whatever the socket's is.
+    int m_probeSocket;
     wxCriticalSection* m_lock;
 };
