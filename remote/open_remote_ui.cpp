@@ -11,7 +11,7 @@ bool frame_qtn_lan_status::ShowFpcRemoteDisplay(const QTN_DEVICE* device, bool i
     // closed and only waits to be deleted does not count.
     QualternFPCRemoteClient* client = nullptr;
     for (wxWindow* child : GetChildren()) {
-        auto* candidate = wxDynamicCast(child, QualternFPCRemoteClient);
+        auto* candidate = dynamic_cast<QualternFPCRemoteClient*>(child);
         if (candidate && candidate->GetName() == QUALTERN_FPC_REMOTE_DISPLAY_NAME && !candidate->IsBeingDeleted() &&
             !(wxTheApp && wxTheApp->IsScheduledForDestruction(candidate))) {
             client = candidate;

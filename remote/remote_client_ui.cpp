@@ -77,6 +77,16 @@ QualternFPCRemoteClient::QualternFPCRemoteClient(wxWindow* parent, int id, const
 }
 
 QualternFPCRemoteClient::~QualternFPCRemoteClient() {
+    // The children outlive this part of the window and still raise focus and list events
+    // while they go; none may reach handlers of a window that is no longer one.
+    if (m_keyCtrl) {
+        m_keyCtrl->Unbind(wxEVT_CHAR, &QualternFPCRemoteClient::OnChar, this);
+        m_keyCtrl->Unbind(wxEVT_SET_FOCUS, &QualternFPCRemoteClient::OnSetDisplayFocus, this);
+        m_keyCtrl->Unbind(wxEVT_KILL_FOCUS, &QualternFPCRemoteClient::OnKillDisplayFocus, this);
+    }
+    if (m_displayText) m_displayText->Unbind(wxEVT_LEFT_DOWN, &QualternFPCRemoteClient::OnLeftDown, this);
+    if (m_displayPanel) m_displayPanel->Unbind(wxEVT_LEFT_DOWN, &QualternFPCRemoteClient::OnLeftDown, this);
+    SwitchEvtHandler(false);
     DeleteAllSessions();
     // Connections that never got their login answer belong to the window.
     std::vector<wxSocketBase*> pending;

@@ -285,6 +285,9 @@ TEST_F(RemoteWindow, EachErrorCodeOfTheDevice) {
         {"4", {"Another session is already active"}},
         {"5 1", {"Authentication failed"}},  // code 5 shows nothing
         {"0 6 200 4", {"Another session is already active"}},
+        // More than one read's worth arriving together: every read is followed by the next.
+        {"0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 2",
+         {"Session creation error"}},
     };
     std::vector<std::string> lines;
     for (const Case& c : cases) lines.push_back(std::string("display.login_errors = ") + c.codes + "\n");

@@ -34,7 +34,7 @@ protected:
     std::vector<QualternFPCRemoteClient*> Clients() const {
         std::vector<QualternFPCRemoteClient*> out;
         for (wxWindow* w : wxTopLevelWindows) {
-            auto* c = wxDynamicCast(w, QualternFPCRemoteClient);
+            auto* c = dynamic_cast<QualternFPCRemoteClient*>(w);
             if (c && !c->IsBeingDeleted() && !wxTheApp->IsScheduledForDestruction(c)) out.push_back(c);
         }
         return out;
