@@ -141,8 +141,9 @@ inline void SendListEvent(frame_qtn_lan_status* f, wxEventType type, long row) {
 }
 
 // Right-clicks a row: the window shows its pop-up menu; its entries are read while it is
-// open, the command `choose` (0: none) is sent from it, and Escape closes it.
-inline std::vector<std::string> RightClick(frame_qtn_lan_status* f, long row, int choose = 0) {
+// open, `whileOpen` runs, the command `choose` (0: none) is sent from it, and Escape closes it.
+inline std::vector<std::string> RightClick(frame_qtn_lan_status* f, long row, int choose = 0,
+                                           std::function<void()> whileOpen = {}) {
     std::vector<std::string> seen;
     bool opened = false;
     auto onOpen = [&](wxMenuEvent& e) {
@@ -151,7 +152,8 @@ inline std::vector<std::string> RightClick(frame_qtn_lan_status* f, long row, in
         if (!menu || opened) return;
         opened = true;
         seen = MenuEntries(menu);
-        wxTheApp->CallAfter([menu, choose] {
+        wxTheApp->CallAfter([menu, choose, whileOpen] {
+            if (whileOpen) whileOpen();
             if (choose) menu->SendEvent(choose);
             wxUIActionSimulator keys;
             keys.Char(WXK_ESCAPE);

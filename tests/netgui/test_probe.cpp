@@ -146,8 +146,8 @@ TEST(Probe, DeleteAndSearchWhileProbing) {
     EXPECT_TRUE(unchanged()) << "delete no preserve";
     wxTEST_DIALOG(Search(f), ExpectInfo("Searching is in progress.Please wait some seconds..."));
     EXPECT_TRUE(unchanged()) << "search";
-    wxTimerEvent tick;
-    tick.SetId(ID_REFRESH_TIMER);
+    wxTimer timer(f, ID_REFRESH_TIMER);
+    wxTimerEvent tick(timer);
     f->ProcessWindowEvent(tick);
     EXPECT_TRUE(unchanged()) << "automatic search";
     EXPECT_EQ(nullptr, FindDevice(f, "127.0.0.2")) << "the skipped turn found nothing";

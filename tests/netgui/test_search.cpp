@@ -230,8 +230,8 @@ TEST(Search, SavedDeviceThatStopsAnsweringStaysListed) {
     sim.reset();
 
     // The automatic search and the manual one both keep it, with the services found before.
-    wxTimerEvent tick;
-    tick.SetId(ID_REFRESH_TIMER);
+    wxTimer timer(f, ID_REFRESH_TIMER);
+    wxTimerEvent tick(timer);
     f->ProcessWindowEvent(tick);
     EXPECT_EQ((V{"127.0.0.2"}), Column(f, 1));
     EXPECT_EQ(IMAGE_GREEN_DOT, CellImage(f, 0, 1));
@@ -281,5 +281,36 @@ TEST(Search, AutomaticSearchTimer) {
     EXPECT_EQ(IMAGE_RED_DOT, CellImage(f, 0, 1));
     f->m_autorefreshInterval = -1;
     f->StartTimer();
+    CloseFrame(f);
+}
+
+// The automatic search waits while a pop-up menu or the edit dialog acts on the selected
+// device's index: a turn then is skipped, and the next one runs.
+TEST(Search, AutomaticSearchWaitsForAnOpenMenuOrDialog) {
+    Sim sim(SimDevice("127.0.0.2", "Orca 2", "Lab", "22"));
+    ASSERT_TRUE(sim.Ok());
+    auto* f = OpenFrame(SETTINGS);
+    Hold(f, {{"192.0.2.1", "Lynx 4", "Hall"}});
+    const auto tick = [f] {
+        wxTimer timer(f, ID_REFRESH_TIMER);
+        wxTimerEvent event(timer);
+        f->ProcessWindowEvent(event);
+    };
+    RightClick(f, 0, 0, tick);
+    EXPECT_EQ((V{"192.0.2.1"}), Column(f, 1)) << "turn skipped while the menu was open";
+    EXPECT_EQ(0, f->m_selectionHolds);
+
+    f->m_selectedItem = 0;
+    wxTEST_DIALOG(PopupCommand(f, ID_EDIT_DEVICE), ExpectEditDialog([&](qtnDialogEditDevice* d) {
+                      tick();
+                      EXPECT_EQ(1u, f->m_devices.GetCount()) << "turn skipped while the dialog was open";
+                      d->m_locationCtrl->ChangeValue("Rack 4");
+                      return wxID_SAVE;
+                  }));
+    EXPECT_EQ("Rack 4", f->m_devices[0]->m_location.utf8_string()) << "the edit reached its own device";
+
+    tick();
+    EXPECT_EQ((V{"127.0.0.2"}), Column(f, 1)) << "the next turn runs";
+    EXPECT_EQ(0, qtnServiceThread::m_counter) << "and starts no probe";
     CloseFrame(f);
 }
