@@ -24,8 +24,8 @@
 
 namespace qtn {
 
-// A documentation address that no device has; the user types the real one or the main
-// window fills it in.
+// A placeholder in the private range; the main window fills in the device's address, or the
+// user types one. Nothing connects before the user presses Connect.
 const char* const REMOTE_DEFAULT_HOST = "192.168.1.10";
 const char* const REMOTE_DEFAULT_USER = "root";
 

@@ -491,13 +491,15 @@ void FpcServer::Pump(const ConnectionPtr& c) {
             });
             return;
         }
-        // Small writes on loopback; wait briefly if the buffer is full rather than reorder.
+        // Small writes on loopback; wait briefly if the buffer is full rather than reorder,
+        // and give up on a client that reads nothing for seconds.
         size_t done = 0;
+        int waits = 0;
         while (done < chunk.bytes.size()) {
             const ssize_t n = ::send(c->fd, chunk.bytes.data() + done, chunk.bytes.size() - done, MSG_NOSIGNAL);
             if (n > 0) {
                 done += size_t(n);
-            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) && ++waits <= 50) {
                 pollfd p{c->fd, POLLOUT, 0};
                 ::poll(&p, 1, 100);
             } else {
