@@ -296,15 +296,20 @@ TEST_F(FindServices, StrayEmptyDatagramDoesNotFailTheRun) {
 
 // ---- The simulator's service ports ----
 
-bool Connects(const std::string& address, uint16_t port) {
+// The plain service ports accept and close; the display port holds a front-panel server,
+// which waits for a login, so only the connect is checked there.
+bool Connects(const std::string& address, uint16_t port, bool expectClose) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     inet_pton(AF_INET, address.c_str(), &a.sin_addr);
     const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    if (ok) {
-        // Accepted and closed by the simulator: the read sees the end.
+    if (ok && expectClose) {
+        // Accepted and closed by the simulator: the read sees the end (a deadline keeps a
+        // server that holds the connection from hanging the test).
+        timeval tv{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         char c;
         EXPECT_EQ(read(fd, &c, 1), 0) << address << ":" << port;
     }
@@ -327,7 +332,8 @@ TEST_F(FindServices, SimulatorListensOnExactlyTheConfiguredPorts) {
         {"127.0.0.4", 22, false}, {"127.0.0.4", 80, false}, {"127.0.0.4", 443, false}, {"127.0.0.4", 10000, false},
         {"127.0.0.1", 22, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(Connects(c.address, c.port), c.open) << c.address << ":" << c.port;
+    for (const Case& c : cases)
+        EXPECT_EQ(Connects(c.address, c.port, c.port < 1024), c.open) << c.address << ":" << c.port;
 }
 
 TEST_F(FindServices, SimulatorRefusesBadConfigurationWithLineNumber) {
