@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include "remote/remote_client_ui.h"
+
 using namespace qtntest;
 using V = std::vector<std::string>;
 
@@ -179,7 +181,9 @@ TEST(DeviceList, PopupEntriesFollowMaskSelectionAndMaximum) {
     wxMenu* menu = f->BuildPopupMenu();
     for (wxMenuItem* item : menu->GetMenuItems()) {
         EXPECT_TRUE(item->GetHelp().empty()) << item->GetId();
-        if (!item->IsSeparator()) EXPECT_EQ(wxITEM_NORMAL, item->GetKind()) << item->GetId();
+        if (!item->IsSeparator()) {
+            EXPECT_EQ(wxITEM_NORMAL, item->GetKind()) << item->GetId();
+        }
     }
     delete menu;
     CloseFrame(f);
@@ -263,13 +267,25 @@ TEST(DeviceList, DeleteCommandsAndTheDeviceFileAtClose) {
 }
 
 TEST(DeviceList, DoubleClickRunsTheConfiguredActionOnItsRow) {
-    auto* f = OpenFrame("InitialSearch=0\nLeftDBClick=3\n");
-    EXPECT_EQ(3, f->m_leftDoubleClickAction);
-    Hold(f, FourDevices());
-    ChooseFilter(f, FILTER_MANUALLY_ADDED);
-    SendListEvent(f, wxEVT_LIST_ITEM_ACTIVATED, 0);
-    EXPECT_EQ(2, f->m_selectedItem);
-    // Action 3 is no command: nothing is started and no message appears.
-    EXPECT_EQ(4u, f->m_devices.GetCount());
-    CloseFrame(f);
+    struct Case {
+        const char* action;
+        bool opensClient;  // action 8 opens the remote display client for the device
+    };
+    for (const auto& c : std::vector<Case>{{"3", false}, {"8", true}}) {
+        FreshHome();
+        auto* f = OpenFrame(std::string("InitialSearch=0\nLeftDBClick=") + c.action + "\n");
+        Hold(f, FourDevices());
+        ChooseFilter(f, FILTER_MANUALLY_ADDED);
+        SendListEvent(f, wxEVT_LIST_ITEM_ACTIVATED, 0);
+        EXPECT_EQ(2, f->m_selectedItem) << c.action;
+        QualternFPCRemoteClient* client = nullptr;
+        for (wxWindow* child : f->GetChildren())
+            if (auto* r = dynamic_cast<QualternFPCRemoteClient*>(child)) client = r;
+        EXPECT_EQ(c.opensClient, client != nullptr) << c.action;
+        if (client) {
+            // The device of the row, not the device at the row's number.
+            EXPECT_EQ("192.0.2.3", client->m_hostCtrl->GetValue().utf8_string());
+        }
+        CloseFrame(f);
+    }
 }
