@@ -32,21 +32,6 @@ bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& ou
     return out <= max;
 }
 
-std::vector<std::string> Words(const std::string& text) {
-    std::vector<std::string> out;
-    std::string word;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == ',') {
-            if (!word.empty()) out.push_back(word);
-            word.clear();
-        } else {
-            word.push_back(c);
-        }
-    }
-    if (!word.empty()) out.push_back(word);
-    return out;
-}
-
 // "\xNN" escapes so a test can give any octet, including the length octets themselves.
 bool Unescape(const std::string& text, std::string& out) {
     out.clear();
@@ -119,6 +104,21 @@ bool SetPorts(SimDevice& device, const std::string& value, std::string& error) {
 }
 
 }  // namespace
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> out;
+    std::string word;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == ',') {
+            if (!word.empty()) out.push_back(word);
+            word.clear();
+        } else {
+            word.push_back(c);
+        }
+    }
+    if (!word.empty()) out.push_back(word);
+    return out;
+}
 
 bool IsLoopbackAddress(const std::string& address) {
     in_addr a{};

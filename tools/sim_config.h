@@ -70,6 +70,9 @@ SimDevice GeneratedDevice(size_t index);
 // entries; values longer than fit in one entry are cut.
 std::string DescriptionText(const SimDevice& device);
 
+// The words of a list value, separated by blanks, tabs or commas.
+std::vector<std::string> Words(const std::string& text);
+
 // True for a dotted IPv4 text inside 127.0.0.0/8.
 bool IsLoopbackAddress(const std::string& address);
 

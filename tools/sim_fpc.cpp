@@ -29,21 +29,6 @@ long long NowNs() {
     return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
-std::vector<std::string> Words(const std::string& text) {
-    std::vector<std::string> out;
-    std::string word;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == ',') {
-            if (!word.empty()) out.push_back(word);
-            word.clear();
-        } else {
-            word.push_back(c);
-        }
-    }
-    if (!word.empty()) out.push_back(word);
-    return out;
-}
-
 bool Number(const std::string& text, unsigned long max, unsigned long& out) {
     if (text.empty() || text.size() > 9) return false;
     for (char c : text) {
