@@ -165,6 +165,15 @@ qtnEncryptionData* qtnOpenSSL::EncryptData(const void* data, int count) const {
     qtnEncryptionData* out = CreateEncryptionData(count + block);
     if (!out) return nullptr;
 
+    if (!RunCipher(true, static_cast<const unsigned char*>(data), count, out)) {
+        FreeEncryptionData(out);
+        return nullptr;
+    }
+    out->encrypted = true;
+    return out;
+}
+
+bool qtnOpenSSL::RunCipher(bool encrypt, const unsigned char* in, int count, qtnEncryptionData* out) const {
     ErrorQueueMark mark;
     const int ivLength = EVP_CIPHER_get_iv_length(m_cipher);
     unsigned char zeroIv[EVP_MAX_IV_LENGTH] = {0};
@@ -173,17 +182,11 @@ qtnEncryptionData* qtnOpenSSL::EncryptData(const void* data, int count) const {
     int updated = 0, finished = 0;
     CipherCtxPtr ctx(EVP_CIPHER_CTX_new());
     ++g_cipherRuns;
-    const bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), m_cipher, nullptr, m_key, iv) == 1 &&
-                    EVP_EncryptUpdate(ctx.get(), out->data, &updated,
-                                      static_cast<const unsigned char*>(data), count) == 1 &&
-                    EVP_EncryptFinal_ex(ctx.get(), out->data + updated, &finished) == 1;
-    if (!ok) {
-        FreeEncryptionData(out);
-        return nullptr;
-    }
-    out->length = updated + finished;
-    out->encrypted = true;
-    return out;
+    const bool ok = ctx && EVP_CipherInit_ex(ctx.get(), m_cipher, nullptr, m_key, iv, encrypt ? 1 : 0) == 1 &&
+                    EVP_CipherUpdate(ctx.get(), out->data, &updated, in, count) == 1 &&
+                    EVP_CipherFinal_ex(ctx.get(), out->data + updated, &finished) == 1;
+    if (ok) out->length = updated + finished;
+    return ok;
 }
 
 qtnEncryptionData* qtnOpenSSL::DecryptData(const void* data, int count) const {
@@ -205,22 +208,10 @@ qtnEncryptionData* qtnOpenSSL::DecryptData(const qtnEncryptionData* input) const
     qtnEncryptionData* out = CreateEncryptionData(in->length + block);
     if (!out) return nullptr;
 
-    ErrorQueueMark mark;
-    const int ivLength = EVP_CIPHER_get_iv_length(m_cipher);
-    unsigned char zeroIv[EVP_MAX_IV_LENGTH] = {0};
-    const unsigned char* iv = ivLength > 0 ? (m_vector ? m_vector : zeroIv) : nullptr;
-
-    int updated = 0, finished = 0;
-    CipherCtxPtr ctx(EVP_CIPHER_CTX_new());
-    ++g_cipherRuns;
-    const bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), m_cipher, nullptr, m_key, iv) == 1 &&
-                    EVP_DecryptUpdate(ctx.get(), out->data, &updated, in->data, in->length) == 1 &&
-                    EVP_DecryptFinal_ex(ctx.get(), out->data + updated, &finished) == 1;
-    if (!ok) {
+    if (!RunCipher(false, in->data, in->length, out)) {
         FreeEncryptionData(out);
         return nullptr;
     }
-    out->length = updated + finished;
     out->encrypted = false;
     return out;
 }

@@ -93,6 +93,8 @@ protected:
     void Init();
 
 private:
+    // One encryption or decryption of count bytes into out (which has room for a block more).
+    bool RunCipher(bool encrypt, const unsigned char* in, int count, qtnEncryptionData* out) const;
     unsigned char* m_vector;
     unsigned char* m_key;
     const EVP_CIPHER* m_cipher;
