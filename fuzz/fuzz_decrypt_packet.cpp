@@ -7,16 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/fuzz_check.h"
 #include "qtnlib/qtn_network_packet.h"
 #include "qtnlib/qtn_openssl.h"
-
-#define CHECK(c)                                                        \
-    do {                                                                \
-        if (!(c)) {                                                     \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #c, __LINE__); \
-            std::abort();                                               \
-        }                                                               \
-    } while (0)
 
 namespace {
 

@@ -6,15 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/fuzz_check.h"
 #include "qtnlib/qtn_network_packet.h"
-
-#define CHECK(c)                                                        \
-    do {                                                                \
-        if (!(c)) {                                                     \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #c, __LINE__); \
-            std::abort();                                               \
-        }                                                               \
-    } while (0)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::setlocale(LC_ALL, "C.UTF-8");
@@ -22,7 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const size_t length = size >= 8 ? size_t(data[6] | data[7] << 8) : 0;
+    const size_t length = HeaderLength(data, size);
     const uint8_t type = size ? data[0] : 0;
     const bool oneByte = type == NW_KEYCODE || type == NW_ATTENTION;
     const bool wellFormed = size >= 8 && length >= 8 && length <= size && (!oneByte || length >= 9);

@@ -8,15 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
 #include "qtnlib/qtn_network_packet.h"
-
-#define CHECK(c)                                                        \
-    do {                                                                \
-        if (!(c)) {                                                     \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #c, __LINE__); \
-            std::abort();                                               \
-        }                                                               \
-    } while (0)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::setlocale(LC_ALL, "C.UTF-8");
@@ -24,7 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const size_t length = size >= 8 ? size_t(data[6] | data[7] << 8) : 0;
+    const size_t length = HeaderLength(data, size);
     const bool wellFormed = size >= 8 && length >= 8 && length <= size;
 
     qtnNetworkPacketLogin login(0, 0, "keep", "this");
