@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned step = 0;
     size_t produced = 0;
     while (at < stream.size()) {
-        const size_t chunk = 1 + ((chunking >> (step++ % 8)) + step) % 64;
+        const unsigned s = step++;
+        const size_t chunk = 1 + ((chunking >> (s % 8)) + s) % 64;
         const size_t take = chunk < stream.size() - at ? chunk : stream.size() - at;
         assembler.Append(stream.data() + at, take, now);
         at += take;
